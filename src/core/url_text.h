@@ -33,4 +33,11 @@ struct WrittenUrl
 // The last component of the decoded URL path.
 [[nodiscard]] QString lastPathComponent(const QUrl &url);
 
+// The address without the user name and password it may carry ("https://user:secret@host/feed.xml"
+// gives "https://host/feed.xml"): what may be stored, printed or reported. Fetching keeps the full one.
+[[nodiscard]] QUrl withoutCredentials(const QUrl &url);
+// The same for every address written in a text ("scheme://user:secret@host" anywhere in it); the rest
+// of the text stays as it is.
+[[nodiscard]] QString withoutCredentials(const QString &text);
+
 } // namespace tovel

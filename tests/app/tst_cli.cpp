@@ -1,6 +1,7 @@
 #include "support/http_server.h"
 #include "support/test_env.h"
 
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -23,6 +24,18 @@ class TestCli : public QObject
     static QByteArray tovel(const QStringList &arguments, int *status, QByteArray *errors = nullptr)
     {
         return runProgram(TOVEL_BINARY, arguments, status, {}, 120'000, errors);
+    }
+
+    // Every path under `folder`, sorted.
+    static QStringList tree(const QString &folder)
+    {
+        QStringList paths;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        paths.sort();
+        return paths;
     }
 
 private slots:
@@ -108,10 +121,9 @@ private slots:
         QTest::addColumn<QString>("err");
         const QString router
             = "Nothing here can read that. Give a feed, a media link, an archive.org item, or a file path.\n";
-        QTest::newRow("list") << QStringList{"list", "{list}", "--json"} << 0
-                              << "{\"hintedExtension\":\"ogg\",\"origin\":\"Folder \u00b7 list\",\"title\":\"b 9\","
-                                 "\"url\":\"{list}/b 9.ogg\"}\n"
-                              << "";
+        const QString listed = "{\"hintedExtension\":\"ogg\",\"origin\":\"Folder \u00b7 list\",\"title\":\"b 9\","
+                               "\"url\":\"{list}/b 9.ogg\"}\n";
+        QTest::newRow("list") << QStringList{"list", "{list}", "--json"} << 0 << listed << "";
         // Control characters in a name reach no terminal: escaped when listed, as JSON escapes them in JSON.
         QTest::newRow("list, escapes in a name") << QStringList{"list", "{odd}"} << 0
             << "1. \\x1b]0;PWNED\\x07 \\x9b2J \u2014 Folder \u00b7 odd\n    {odd}/\\x1b]0;PWNED\\x07 \\x9b2J.ogg\n" << "";
@@ -122,6 +134,23 @@ private slots:
         QTest::newRow("list --json, address as sent") << QStringList{"list", "https://host.test/a%20b%3F.mp3", "--json"} << 0
             << "{\"hintedExtension\":\"mp3\",\"origin\":\"host.test\",\"title\":\"a b?\","
                "\"url\":\"https://host.test/a%20b%3F.mp3\"}\n" << "";
+        // A link's user name and password are never printed.
+        QTest::newRow("list --json, credentials")
+            << QStringList{"list", "https://me:s3cret@host.test/a.mp3", "--json"} << 0
+            << "{\"hintedExtension\":\"mp3\",\"origin\":\"host.test\",\"title\":\"a\","
+               "\"url\":\"https://host.test/a.mp3\"}\n" << "";
+        QTest::newRow("list, credentials") << QStringList{"list", "https://me:s3cret@host.test/a.mp3"} << 0
+            << "1. a \u2014 host.test\n    https://host.test/a.mp3\n" << "";
+        // Leading "-u NAME" and "NAME=VALUE" words change the environment. Without a usable home nothing is
+        // written, not even with --to; what only reads still works.
+        const QString homeless = ", so there is nowhere to save: set HOME to your home folder and try again.\n";
+        QTest::newRow("get, HOME unset") << QStringList{"-u", "HOME", "get", "{list}", "--to", "{in}"} << 2 << ""
+                                         << "Your home folder is not set" + homeless;
+        QTest::newRow("get, HOME a file") << QStringList{"HOME={list}/notes.txt", "get", "{list}"} << 2 << ""
+                                          << "Your home folder (HOME={list}/notes.txt) is not a folder" + homeless;
+        QTest::newRow("crash reports, HOME empty") << QStringList{"HOME=", "crash-reports"} << 2 << ""
+                                                   << "Your home folder is not set" + homeless;
+        QTest::newRow("list, HOME unset") << QStringList{"-u", "HOME", "list", "{list}", "--json"} << 0 << listed << "";
         QTest::newRow("hint") << QStringList{"hint", "HTTPS://host.test/ep.MP3"} << 0
                               << "Direct media link.\nSource: Direct\n" << "";
         QTest::newRow("get nothing") << QStringList{"get", "~/no/such/file.mp3"} << 2 << QString() << router;
@@ -161,13 +190,36 @@ private slots:
         const QString odd = env->folder("odd");
         writeFile(odd + QStringLiteral("/\u001b]0;PWNED\u0007 \u009b2J.ogg"), "x");
         const bool to = arguments.contains("--to");
+        arguments.replaceInStrings("{in}", in).replaceInStrings("{list}", list).replaceInStrings("{odd}", odd);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (bool changed = true; changed && !arguments.isEmpty();) {
+            changed = arguments.first() == "-u" || arguments.first().contains('=');
+            if (arguments.first() == "-u")
+                environment.remove(arguments.takeAt(1));
+            else if (changed)
+                environment.insert(arguments.first().section('=', 0, 0), arguments.first().section('=', 1));
+            if (changed)
+                arguments.removeFirst();
+        }
+        // Downloads, taken to be at "/" with HOME unset, is placed in the test's root, where it can be seen.
+        const bool homeChanged = environment.value("HOME", "unset") != env->home();
+        if (homeChanged)
+            QVERIFY(QDir().mkpath(env->home() + "/.config")
+                    && writeFile(env->home() + "/.config/user-dirs.dirs",
+                                 "XDG_DOWNLOAD_DIR=\"" + env->root().toUtf8() + "/Downloads\"\n"));
+        const QStringList before = tree(env->root());
+        const bool rootHadDownloads = QFileInfo::exists("/Downloads");
         int exit = -1;
         QByteArray errors;
-        const QByteArray output = tovel(
-            arguments.replaceInStrings("{in}", in).replaceInStrings("{list}", list).replaceInStrings("{odd}", odd), &exit, &errors);
+        const QByteArray output
+            = runProgram(TOVEL_BINARY, arguments, &exit, environment.toStringList(), 120'000, &errors);
         QCOMPARE(exit, status);
-        for (const char *raw : {"\x1b", "\x07", "\xc2\x9b"})
+        for (const char *raw : {"\x1b", "\x07", "\xc2\x9b", "s3cret"})
             QVERIFY2(!output.contains(raw) && !errors.contains(raw), output.constData());
+        if (homeChanged) {
+            QCOMPARE(tree(env->root()), before);
+            QCOMPARE(QFileInfo::exists("/Downloads"), rootHadDownloads);
+        }
         if (to)
             QVERIFY(!QFileInfo::exists(env->downloads()));
         if (!out.isNull())
@@ -270,23 +322,42 @@ private slots:
         files.removeOne("Two.mp3");
         run({}, {"2 of 2 saved"}, {"One 3.mp3", "Two.mp3"});
         run({"--again"}, {"2 of 2 saved"}, {"One 4.mp3", "Two 3.mp3"});
+        // Other bytes of the same size are a change too: the file's modification time tells.
+        QByteArray wav = readFile(to + "/One.wav");
+        wav[wav.size() - 1] = char(wav.back() ^ 1);
+        QFile replaced(to + "/One.wav");
+        QVERIFY(replaced.open(QIODevice::WriteOnly) && replaced.write(wav) == wav.size());
+        QVERIFY(replaced.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        replaced.close();
+        run({"--format", "wav"}, {"1 of 2 saved", "1 already saved"}, {"One 2.wav"});
 
-        // A history of the first version keeps what it holds; one of a newer version is left alone.
-        QCOMPARE(sql("ALTER TABLE saved DROP COLUMN source") + sql("UPDATE schema_version SET version = 1"), QStringList());
-        run({}, {"2 already saved"}, {});
-        QCOMPARE(sql("SELECT version FROM schema_version"), QStringList{"2"});
-        sql("UPDATE schema_version SET version = 3");
+        // A history from before modification times were noted keeps its rows, their links losing any
+        // password, but a row without a time proves no file unchanged: what it names is gathered once more.
+        const int rows = sql("SELECT count(*) FROM saved").value(0).toInt();
+        for (const char *statement : {"ALTER TABLE saved DROP COLUMN modified", "ALTER TABLE saved DROP COLUMN source",
+                                      "INSERT INTO saved VALUES ('url http://me:s3cret@x.test/a.mp3', 'mp3', 'best', "
+                                      "'/gone/a.mp3', 1, 0)",
+                                      "UPDATE schema_version SET version = 1"})
+            QCOMPARE(sql(statement), QStringList());
         run({}, {"2 of 2 saved"}, {"One 5.mp3", "Two 4.mp3"});
-        QCOMPARE(sql("SELECT version FROM schema_version"), QStringList{"3"});
+        QCOMPARE(sql("SELECT version FROM schema_version") + sql("SELECT count(*) FROM saved WHERE modified IS NULL")
+                     + sql("SELECT identity FROM saved WHERE output = '/gone/a.mp3'"),
+                 QStringList({"3", QString::number(rows + 1), "url http://x.test/a.mp3"}));
+        QVERIFY(!(readFile(database) + readFile(database + "-wal")).contains("s3cret"));
+        run({}, {"2 already saved"}, {});
+        // One of a newer version is left alone.
+        sql("UPDATE schema_version SET version = 4");
+        run({}, {"2 of 2 saved"}, {"One 6.mp3", "Two 5.mp3"});
+        QCOMPARE(sql("SELECT version FROM schema_version"), QStringList{"4"});
         QCOMPARE(errors, "The record of what was saved before comes from a newer Tovel. It is left as it is, and not used.\n");
 
         // A damaged history is set aside as it is, and a fresh one started.
-        sql("UPDATE schema_version SET version = 2");
+        sql("UPDATE schema_version SET version = 3");
         QFile damaged(database);
         QVERIFY(damaged.open(QIODevice::ReadWrite) && damaged.seek(4096) && damaged.write(QByteArray(4096, '\xff')) == 4096);
         damaged.close();
         const QByteArray bytes = readFile(database);
-        run({}, {"2 of 2 saved"}, {"One 6.mp3", "Two 5.mp3"});
+        run({}, {"2 of 2 saved"}, {"One 7.mp3", "Two 6.mp3"});
         const QString folder = QFileInfo(database).path();
         const QStringList aside = QDir(folder).entryList({"history.damaged-*.sqlite"});
         QCOMPARE(aside.size(), 1);
@@ -294,6 +365,26 @@ private slots:
         QCOMPARE(QString::fromUtf8(errors), "The record of what was saved before could not be read. It was kept as ~/.local/share/Tovel/"
                                                 + aside.first() + ", and a new one begun.\n");
         run({}, {"2 already saved"}, {});
+
+        // A link's user name and password still fetch it, but are never noted or printed; the link without
+        // them is known the next time.
+        HttpServer::Response challenge, granted;
+        challenge.status = 401;
+        challenge.headers = {{"WWW-Authenticate", "Basic realm=\"private\""}};
+        granted.body = readFile(env->root() + "/tone.mp3");
+        server.routeInTurn("/Private.mp3", {challenge, granted});
+        const QString locked = env->folder("locked");
+        const QString link = server.base().replace("//", "//me:s3cret@") + "/Private.mp3";
+        int status = -1;
+        QByteArray said = tovel({"get", link, "--to", locked, "--json"}, &status, &errors) + errors;
+        QCOMPARE(status, 0);
+        said += tovel({"get", link, "--to", locked}, &status, &errors) + errors;
+        QVERIFY2(said.contains("Private \u2014 Already saved") && !said.contains("s3cret"), said.constData());
+        QCOMPARE(server.requests().last().headers.value("authorization"),
+                 "Basic " + QByteArray("me:s3cret").toBase64());
+        QCOMPARE(sql("SELECT identity, source FROM saved WHERE output LIKE '%Private%'"),
+                 QStringList{"url " + server.base() + "/Private.mp3 127.0.0.1"});
+        QVERIFY(!(readFile(database) + readFile(database + "-wal")).contains("s3cret"));
     }
 
     // However a gathering is ended — Ctrl-C, a termination request, a closed terminal, or killed outright —

@@ -102,13 +102,15 @@ private slots:
         QCOMPARE(test::entries(folder),
                  QStringList({".crash-3-99.tmp", "crash-2.TXT", "crash-3", "crash-3.txt.part", "crash-3.txtx"}));
 
-        // A report written from inside the program keeps any text whole.
-        Diagnostics::writeReport("exception", "Größe: 5 × ✓", {"first frame", "second frame"});
+        // A report written from inside the program keeps any text whole, but a link's password.
+        Diagnostics::writeReport("exception", "Größe: 5 × ✓ ftp://me:s3cret@host.test/a, me@host.test",
+                                 {"first frame", "second frame"});
         const QStringList reports = Diagnostics::reports();
         QCOMPARE(reports.size(), 1);
         QVERIFY(secondsIn(QFileInfo(reports.first()).fileName()) > 0);
         QCOMPARE(QString::fromUtf8(test::readFile(reports.first())),
-                 header() + "kind: exception\ndetail: Größe: 5 × ✓\n\nfirst frame\nsecond frame");
+                 header() + "kind: exception\ndetail: Größe: 5 × ✓ ftp://host.test/a, me@host.test\n\n"
+                            "first frame\nsecond frame");
     }
 };
 
