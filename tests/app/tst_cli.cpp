@@ -386,23 +386,23 @@ private slots:
         for (const char *statement : {"ALTER TABLE saved DROP COLUMN modified", "ALTER TABLE saved DROP COLUMN source",
                                       "INSERT INTO saved VALUES ('url http://me:s3cret@x.test/a.mp3', 'mp3', 'best', "
                                       "'/gone/a.mp3', 1, 0)",
-                                      "UPDATE schema_version SET version = 1"})
+                                      "PRAGMA user_version = 1"})
             QCOMPARE(sql(statement), QStringList());
         run({}, {"2 of 2 saved"}, {"One 5.mp3", "Two 4.mp3"});
-        QCOMPARE(sql("SELECT version FROM schema_version") + sql("SELECT count(*) FROM saved WHERE modified IS NULL")
+        QCOMPARE(sql("PRAGMA user_version") + sql("SELECT count(*) FROM saved WHERE modified IS NULL")
                      + sql("SELECT identity FROM saved WHERE output = '/gone/a.mp3'"),
                  QStringList({"3", QString::number(rows + 1), "url http://x.test/a.mp3"}));
         QVERIFY(!(readFile(database) + readFile(database + "-wal")).contains("s3cret"));
         run({}, {"2 already saved"}, {});
         // One of a newer version is left alone.
-        sql("UPDATE schema_version SET version = 4");
+        sql("PRAGMA user_version = 4");
         run({}, {"2 of 2 saved"}, {"One 6.mp3", "Two 5.mp3"});
-        QCOMPARE(sql("SELECT version FROM schema_version"), QStringList{"4"});
+        QCOMPARE(sql("PRAGMA user_version"), QStringList{"4"});
         QCOMPARE(errors,
                  "The record of what was saved before comes from a newer Tovel. It is left as it is, and not used.\n");
 
         // A damaged history is set aside as it is, and a fresh one started.
-        sql("UPDATE schema_version SET version = 3");
+        sql("PRAGMA user_version = 3");
         QFile damaged(database);
         QVERIFY(damaged.open(QIODevice::ReadWrite) && damaged.seek(4096)
                 && damaged.write(QByteArray(4096, '\xff')) == 4096);
