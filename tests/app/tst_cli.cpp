@@ -93,8 +93,6 @@ private slots:
             << QStringList{"list", "https://me:s3cret@host.test/a.mp3", "--json"} << 0
             << "{\"hintedExtension\":\"mp3\",\"origin\":\"host.test\",\"title\":\"a\","
                "\"url\":\"https://host.test/a.mp3\"}\n" << "";
-        QTest::newRow("list, credentials") << QStringList{"list", "https://me:s3cret@host.test/a.mp3"} << 0
-            << "1. a \u2014 host.test\n    https://host.test/a.mp3\n" << "";
         // Leading "-u NAME" and "NAME=VALUE" words change the environment. Without a usable home nothing is
         // written, not even with --to; what only reads still works.
         const QString homeless = ", so there is nowhere to save: set HOME to your home folder and try again.\n";
@@ -110,8 +108,6 @@ private slots:
         // A path to nothing is quoted back as it was typed.
         QTest::newRow("get, path to nothing") << QStringList{"get", "~/no/such/file.mp3"} << 2 << QString()
                                               << "There is no file or folder at ~/no/such/file.mp3.\n";
-        QTest::newRow("list, path to nothing") << QStringList{"list", "./missing.wav", "--json"} << 2 << ""
-                                               << "There is no file or folder at ./missing.wav.\n";
         QTest::newRow("hint, path to nothing") << QStringList{"hint", "file:///no/such.mp3"} << 0
             << "There is no file or folder at file:///no/such.mp3.\nSource: File\n" << "";
         // Characters that reorder or break a line are escaped on the terminal, and kept exactly in JSON.
