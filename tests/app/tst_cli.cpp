@@ -317,7 +317,8 @@ private slots:
         // A history from before modification times were noted keeps its rows, their links losing any
         // password, but a row without a time proves no file unchanged: what it names is gathered once more.
         const int rows = sql("SELECT count(*) FROM saved").value(0).toInt();
-        for (const char *statement : {"ALTER TABLE saved DROP COLUMN modified", "ALTER TABLE saved DROP COLUMN source",
+        for (const char *statement : {"ALTER TABLE saved DROP COLUMN sound", "ALTER TABLE saved DROP COLUMN modified",
+                                      "ALTER TABLE saved DROP COLUMN source",
                                       "INSERT INTO saved VALUES ('url http://me:s3cret@x.test/a.mp3', 'mp3', 'best', "
                                       "'/gone/a.mp3', 1, 0)",
                                       "PRAGMA user_version = 1"})
@@ -325,13 +326,13 @@ private slots:
         run({}, {"2 of 2 saved"}, {"One 5.mp3", "Two 4.mp3"});
         QCOMPARE(sql("PRAGMA user_version") + sql("SELECT count(*) FROM saved WHERE modified IS NULL")
                      + sql("SELECT identity FROM saved WHERE output = '/gone/a.mp3'"),
-                 QStringList({"3", QString::number(rows + 1), "url http://x.test/a.mp3"}));
+                 QStringList({"4", QString::number(rows + 1), "url http://x.test/a.mp3"}));
         QVERIFY(!(readFile(database) + readFile(database + "-wal")).contains("s3cret"));
         run({}, {"2 already saved"}, {});
         // One of a newer version is left alone.
-        sql("PRAGMA user_version = 4");
+        sql("PRAGMA user_version = 5");
         run({}, {"2 of 2 saved"}, {"One 6.mp3", "Two 5.mp3"});
-        QCOMPARE(sql("PRAGMA user_version"), QStringList{"4"});
+        QCOMPARE(sql("PRAGMA user_version"), QStringList{"5"});
         QCOMPARE(errors,
                  "The record of what was saved before comes from a newer Tovel. It is left as it is, and not used.\n");
 
